@@ -24,17 +24,26 @@ struct HubDatabaseStatistics {
 /// its parent's locks from its own, everything fails there with kDbNotConnected, as it does with a write-ahead log.
 ///
 ///     sqlite:PATH[?option=value&...]     a database file on this machine, made by `hubdb create`
+///     postgresql://USER:PASSWORD@HOST:PORT,HOST:PORT.../DATABASE[?option=value&...]
+///                                        a server; every form and option that libpq reads, save service and replication
 ///
 ///     pool=8               connections at most, 2 to 1000
 ///     pool_ms=30000        how long an operation waits for a free one
 ///     lock_ms=10000        how long it waits for somebody else's lock
 ///     statement_ms=60000   how long one statement may run; 0: as long as it takes
+///     key=PATH             the key of stored passwords; by default PATH.key of a file, none of a server
 ///     journal=wal          SQLite's journal, wal or truncate; by default the safe one
-///     key=PATH             the key of stored passwords; by default PATH.key
+///     connect_ms=10000     a server: how long connecting may take, all hosts together
+///     prepared=off         a server behind a proxy that changes the connection from transaction to transaction
+///     app_role=NAME        a server: whom `hubdb create` grants what the application needs
 ///
 /// A write-ahead log is safe with SQLite 3.51.3, 3.50.7 or 3.44.6 and later in their lines; older versions may lose
 /// commits with it. Connecting brings the file to the journal that the URL asks for, so all URLs of one file must
 /// agree.
+///
+/// Of a server's several hosts the one that takes writes is used (target_session_attrs says otherwise), so that an
+/// operation after a failover finds the new primary. What the URL does not say no environment variable of libpq says
+/// for it. docs/operations.md tells more.
 class VSDKPLATFORM_API HubDatabase {
   public:
     /// Connects, checks that there is a hub database of this version, and replaces the database that was connected
