@@ -25,7 +25,8 @@ struct HubDatabaseStatistics {
 ///
 ///     sqlite:PATH[?option=value&...]     a database file on this machine, made by `hubdb create`
 ///     postgresql://USER:PASSWORD@HOST:PORT,HOST:PORT.../DATABASE[?option=value&...]
-///                                        a server; every form and option that libpq reads, save service and replication
+///                                        a server; every form and option that libpq reads, save service and
+///                                        replication
 ///
 ///     pool=8               connections at most, 2 to 1000
 ///     pool_ms=30000        how long an operation waits for a free one

@@ -1,18 +1,16 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <string>
 #include <vector>
 
-#include "Db/Tbl/APP_Client.h"
-#include "Db/Tbl/APP_IDAName.h"
-#include "Db/Tbl/APP_iDAType.h"
 #include "support/Process.h"
 #include "support/TempDatabase.h"
+#include "support/ToolTest.h"
 
 namespace {
 
@@ -21,20 +19,24 @@ using ::testing::Not;
 using Json = nlohmann::json;
 using Arguments = std::vector<std::string>;
 
-class Vcommand : public ::testing::Test {
+const Arguments kAgents{"list", "agenttypes", "--client", "2"};
+
+class Vcommand : public support::ToolTest {
   protected:
     void SetUp() override {
-        database.run("INSERT INTO APP_iDAType VALUES (33, 'Windows File System'), (29, 'Linux 文件系统'),"
-                     "(81, 'bad ' || CAST(x'ff1b5b41' AS TEXT) || char(10) || char(155) || char(8238));"
-                     "INSERT INTO APP_Client (id, name) VALUES (2, 'web''01; %s'), (3, 'bare'), (4, 'twin'),"
-                     "(5, 'twin'), (6, '数据库'), (7, CAST(x'6eff' AS TEXT));"
-                     "INSERT INTO APP_IDAName (id, clientId, appTypeId, status) VALUES (1, 2, 33, 0),"
-                     "(2, 2, 29, 1234567), (3, 2, 77, 4), (4, 6, 81, 2), (5, 7, 33, 8);");
+        ToolTest::SetUp();
+        if (!IsSkipped())
+            hub_->run("INSERT INTO APP_iDAType VALUES (33, 'Windows File System'), (29, 'Linux 文件系统'),"
+                      "(81, 'bad \x1b[A\n\xC2\x9B\xE2\x80\xAE');"
+                      "INSERT INTO APP_Client (id, name) VALUES (2, 'web''01; %s'), (3, 'bare'), (4, 'twin'),"
+                      "(5, 'twin'), (6, '数据库');"
+                      "INSERT INTO APP_IDAName (id, clientId, appTypeId, status) VALUES (1, 2, 33, 0),"
+                      "(2, 2, 29, 1234567), (3, 2, 77, 4), (4, 6, 81, 2);");
     }
 
     /// Runs the tool with the test's database in the environment.
     support::ProcessResult run(const Arguments& arguments, int out = -1) const {
-        return runWith(database.url(), arguments, out);
+        return runWith(hub_->url(), arguments, out);
     }
     static support::ProcessResult runWith(const std::string& url, const Arguments& arguments, int out = -1) {
         Arguments command{VSDK_VCOMMAND_PATH};
@@ -50,11 +52,41 @@ class Vcommand : public ::testing::Test {
         EXPECT_FALSE(json.is_discarded()) << result.out << result.err;
         return json;
     }
+    /// Holds a command to a failure: as lines for a person, and as a document.
+    static void fails(const std::string& url, Arguments line, int exitCode, int code, const std::string& reason) {
+        SCOPED_TRACE(url + " " + ::testing::PrintToString(line));
+        const auto lower = [](std::string text) { // a server has folded the names of tables
+            std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+            return text;
+        };
+        const auto plain = runWith(url, line);
+        EXPECT_EQ(plain.exitCode, exitCode);
+        EXPECT_EQ(plain.out, "");
+        EXPECT_THAT(plain.err, HasSubstr("vcommand: error " + std::to_string(code) + ": "));
+        EXPECT_THAT(lower(plain.err), HasSubstr(lower(reason)));
+        EXPECT_THAT(plain.err, Not(HasSubstr("\x1b")));
 
-    support::TempDatabase database{&APP_Client_t2::kRow, &APP_IDAName_t2::kRow, &APP_iDAType_t2::kRow};
+        line.insert(line.begin(), "--json");
+        const auto asJson = runWith(url, line);
+        EXPECT_EQ(asJson.exitCode, exitCode);
+        EXPECT_EQ(asJson.err, plain.err);
+        const Json error = document(asJson)["error"];
+        EXPECT_EQ(error["code"], code);
+        EXPECT_THAT(lower(error["reason"].get<std::string>()), HasSubstr(lower(reason)));
+        EXPECT_THAT(plain.err, HasSubstr(error["message"].get<std::string>()));
+    }
 };
 
-TEST_F(Vcommand, ATableIsAlignedByWhatATerminalShows) {
+INSTANTIATE_TEST_SUITE_P(Engines, Vcommand,
+                         ::testing::Values(&support::makeSqliteHub, &support::makePostgresHub,
+                                           &support::makePooledPostgresHub),
+                         &support::toolEngineName);
+
+/// A server takes no text that is not UTF-8.
+class VcommandSqlite : public Vcommand {};
+INSTANTIATE_TEST_SUITE_P(Engines, VcommandSqlite, ::testing::Values(&support::makeSqliteHub), &support::toolEngineName);
+
+TEST_P(Vcommand, ATableIsAlignedByWhatATerminalShows) {
     const auto result = list("2");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
@@ -64,26 +96,34 @@ TEST_F(Vcommand, ATableIsAlignedByWhatATerminalShows) {
                           "  77  -                          0\n");
     EXPECT_EQ(list("web'01; %s").out, result.out);
     EXPECT_EQ(list("bare").out, "TYPE  NAME  STATUS\n");
-    EXPECT_EQ(list("数据库").out, "TYPE  NAME                                    STATUS\n"
-                                  "  81  bad \\xFF\\x1B[A\\x0A\\xC2\\x9B\\xE2\\x80\\xAE       2\n");
+    EXPECT_EQ(list("数据库").out, "TYPE  NAME                                STATUS\n"
+                                  "  81  bad \\x1B[A\\x0A\\xC2\\x9B\\xE2\\x80\\xAE       2\n");
 }
 
-TEST_F(Vcommand, JsonHoldsWhatTheTableShows) {
+TEST_P(Vcommand, JsonHoldsWhatTheTableShows) {
     const auto result = run({"--json", "list", "agenttypes", "--client", "web'01; %s"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(document(result), Json::parse(R"({"client": {"id": 2, "name": "web'01; %s"}, "agentTypes": [
         {"type": 33, "name": "Windows File System", "status": 0},
         {"type": 29, "name": "Linux 文件系统", "status": 1234567},
         {"type": 77, "name": "", "status": 0}]})"));
+    EXPECT_EQ(document(run({"list", "agenttypes", "--client=6", "--json"}))["agentTypes"][0]["name"],
+              "bad \x1b[A\n\u009b\u202e");
+}
 
+TEST_P(VcommandSqlite, BrokenTextIsShownAndSaidToBe) {
+    hub_->run("UPDATE APP_iDAType SET name = CAST(x'ff1b' AS TEXT) WHERE type = 81;"
+              "INSERT INTO APP_Client (id, name) VALUES (7, CAST(x'6eff' AS TEXT))");
+    EXPECT_EQ(list("6").out, "TYPE  NAME      STATUS\n"
+                             "  81  \\xFF\\x1B       2\n");
     const Json broken = document(run({"list", "agenttypes", "--client=6", "--json"}));
-    EXPECT_EQ(broken["agentTypes"][0]["name"], "bad \uFFFD\x1b[A\n\u009b\u202e");
+    EXPECT_EQ(broken["agentTypes"][0]["name"], "\uFFFD\x1b");
     EXPECT_EQ(broken["replaced"], true);
     EXPECT_EQ(document(run({"list", "agenttypes", "--client=7", "--json"}))["client"]["name"], "n\uFFFD");
 }
 
-TEST_F(Vcommand, GlobalOptionsStandBeforeAndBehindTheCommand) {
-    const std::string db = database.url();
+TEST_P(Vcommand, GlobalOptionsStandBeforeAndBehindTheCommand) {
+    const std::string db = hub_->url();
     const Arguments lines[] = {
         {"--db", db, "--json", "-v", "list", "agenttypes", "--client", "2"},
         {"list", "--json", "--db=" + db, "agenttypes", "-v", "--client", "2"},
@@ -97,102 +137,101 @@ TEST_F(Vcommand, GlobalOptionsStandBeforeAndBehindTheCommand) {
     }
 }
 
-TEST_F(Vcommand, AFailureHasAnExitCodeALineAndADocument) {
-    const auto& directory = database.directory();
-    std::ofstream(directory.file("text.db")) << "This file is no database, and it is long enough to tell.\n"
-                                             << std::string(1000, 'x');
-    std::ofstream(directory.file("empty.db")) << "";
-    const support::TempDatabase newer{};
-    newer.run("UPDATE HubSchema SET version = version + 1");
-    const support::TempDatabase bare{};
-    const support::TempDatabase half{&APP_Client_t2::kRow};
-    half.run("INSERT INTO APP_Client (id) VALUES (2)");
-    const support::TempDatabase nameless{&APP_Client_t2::kRow, &APP_IDAName_t2::kRow};
-    nameless.run("INSERT INTO APP_Client (id) VALUES (2); INSERT INTO APP_IDAName (id, clientId, appTypeId)"
-                 "VALUES (1, 2, 33)");
-    const support::TempDatabase damaged{&APP_Client_t2::kRow, &APP_IDAName_t2::kRow, &APP_iDAType_t2::kRow};
-    damaged.run("INSERT INTO APP_Client (id) VALUES (2); INSERT INTO APP_IDAName (id, clientId, appTypeId)"
-                "VALUES (1, 2, 33), (2, 2, 'text')");
-
-    const Arguments agents{"list", "agenttypes", "--client", "2"};
+TEST_P(Vcommand, AFailureHasAnExitCodeALineAndADocument) {
     const auto of = [](const std::string& client) { return Arguments{"list", "agenttypes", "--client=" + client}; };
     struct Case {
         Arguments line;
-        std::string url;
         int exitCode;
         int code;
         std::string reason;
     };
-    const std::string good = database.url();
-    const Case cases[] = {
-        {agents, "sqlite:" + directory.file("none.db"), 3, 257, "No such file"},
-        {agents, "sqlite:" + directory.path(), 1, 257, "directory"},
-        {agents, "sqlite:" + directory.file("text.db"), 1, 257, "not a database"},
-        {agents, "sqlite:" + directory.file("empty.db"), 1, 257, "not a hub database"},
-        {agents, newer.url(), 1, 257, "version"},
-        {agents, bare.url(), 1, 1280, "no such table: APP_Client"},
-        {agents, half.url(), 1, 1281, "no such table: APP_IDAName"},
-        {agents, nameless.url(), 1, 1281, "no such table: APP_iDAType"},
-        {agents, damaged.url(), 1, 1281, "APP_IDAName"},
-        {agents, "", 2, 770, "HUBDB_URL"},
-        {agents, "nonsense", 2, 771, "sqlite:"},
-        {agents, good + "?pool=x", 2, 771, "pool"},
-        {{}, good, 2, 770, "subcommand"},
-        {{"list"}, good, 2, 770, "subcommand"},
-        {{"list", "agenttypes"}, good, 2, 770, "--client"},
-        {{"list", "agenttypes", "--client"}, good, 2, 771, "--client"},
-        {{"list", "agenttypes", "--client", "2", "--client", "3"}, good, 2, 771, "--client"},
-        {{"list", "agenttypes", "--clint", "2"}, good, 2, 770, "--client"},
-        {{"list", "agenttypes", "--client", "2", "more"}, good, 2, 769, "more"},
-        {of("010"), good, 2, 771, "010"},
-        {of("+2"), good, 2, 771, "+2"},
-        {of("-0"), good, 2, 771, "-0"},
-        {of("2147483648"), good, 2, 771, "2147483648"},
-        {of("99999999999999999999"), good, 2, 771, "99999999999999999999"},
-        {of("\xff\x1b"), good, 2, 771, "UTF-8"},
-        {{"list", "agenttypes", "--client", ""}, good, 2, 771, "empty"},
-        {of("1"), good, 3, 771, "id 1"},
-        {of("-2147483648"), good, 3, 771, "id -2147483648"},
-        {of("0x2"), good, 3, 771, "named '0x2'"},
-        {of(" 2"), good, 3, 771, "named ' 2'"},
-        {of("BARE"), good, 3, 771, "named 'BARE'"},
-        {of("x' OR '1'='1"), good, 3, 771, "named 'x' OR '1'='1'"},
-        {of("twin"), good, 4, 771, "4, 5"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.url + " " + ::testing::PrintToString(c.line));
-        const auto plain = runWith(c.url, c.line);
-        EXPECT_EQ(plain.exitCode, c.exitCode);
-        EXPECT_EQ(plain.out, "");
-        EXPECT_THAT(plain.err, HasSubstr("vcommand: error " + std::to_string(c.code) + ": "));
-        EXPECT_THAT(plain.err, HasSubstr(c.reason));
-        EXPECT_THAT(plain.err, Not(HasSubstr("\x1b")));
+    for (const auto& [line, exitCode, code, reason] : {
+             Case{{}, 2, 770, "subcommand"},
+             Case{{"list"}, 2, 770, "subcommand"},
+             Case{{"list", "agenttypes"}, 2, 770, "--client"},
+             Case{{"list", "agenttypes", "--client"}, 2, 771, "--client"},
+             Case{{"list", "agenttypes", "--client", "2", "--client", "3"}, 2, 771, "--client"},
+             Case{{"list", "agenttypes", "--clint", "2"}, 2, 770, "--client"},
+             Case{{"list", "agenttypes", "--client", "2", "more"}, 2, 769, "more"},
+             Case{of("010"), 2, 771, "010"},
+             Case{of("+2"), 2, 771, "+2"},
+             Case{of("-0"), 2, 771, "-0"},
+             Case{of("2147483648"), 2, 771, "2147483648"},
+             Case{of("99999999999999999999"), 2, 771, "99999999999999999999"},
+             Case{of("\xff\x1b"), 2, 771, "UTF-8"},
+             Case{{"list", "agenttypes", "--client", ""}, 2, 771, "empty"},
+             Case{of("1"), 3, 771, "id 1"},
+             Case{of("-2147483648"), 3, 771, "id -2147483648"},
+             Case{of("0x2"), 3, 771, "named '0x2'"},
+             Case{of(" 2"), 3, 771, "named ' 2'"},
+             Case{of("BARE"), 3, 771, "named 'BARE'"},
+             Case{of("x' OR '1'='1"), 3, 771, "named 'x' OR '1'='1'"},
+             Case{of("twin"), 4, 771, "4, 5"},
+         })
+        fails(hub_->url(), line, exitCode, code, reason);
+    for (const auto& [url, code, reason] : {std::tuple{std::string(), 770, "HUBDB_URL"},
+                                            {"nonsense", 771, "sqlite:"},
+                                            {hub_->url("pool=x"), 771, "pool"},
+                                            {hub_->url("x=1"), 771, "option"}})
+        fails(url, kAgents, 2, code, reason);
 
-        Arguments line = c.line;
-        line.insert(line.begin(), "--json");
-        const auto asJson = runWith(c.url, line);
-        EXPECT_EQ(asJson.exitCode, c.exitCode);
-        EXPECT_EQ(asJson.err, plain.err);
-        const Json error = document(asJson)["error"];
-        EXPECT_EQ(error["code"], c.code);
-        EXPECT_THAT(error["reason"].get<std::string>(), HasSubstr(c.reason));
-        EXPECT_THAT(plain.err, HasSubstr(error["message"].get<std::string>()));
+    struct Damage {
+        const char* sql;
+        int code;
+        const char* reason;
+    };
+    for (const auto& [sql, code, reason] : {
+             Damage{"UPDATE HubSchema SET version = version + 1", 257, "version 3"},
+             Damage{"UPDATE HubSchema SET version = version - 1; DROP TABLE APP_iDAType", 1281, "APP_iDAType"},
+             Damage{"DROP TABLE APP_IDAName; CREATE TABLE APP_IDAName (id INTEGER, clientId INTEGER, appTypeId TEXT, "
+                    "status INTEGER, refTime INTEGER, modified INTEGER, ccpId INTEGER, ccpTime INTEGER);"
+                    "INSERT INTO APP_IDAName (clientId, appTypeId) VALUES (2, 'text')",
+                    1281, "APP_IDAName.appTypeId"},
+             Damage{"DROP TABLE APP_IDAName", 1281, "APP_IDAName"},
+             Damage{"DROP TABLE APP_Client", 1280, "APP_Client"},
+             Damage{"DELETE FROM HubSchema", 257, "is not a hub database"},
+             Damage{"DROP TABLE HubSchema", 257, "is not a hub database"},
+         }) {
+        hub_->run(sql);
+        fails(hub_->url(), kAgents, 1, code, reason);
     }
 }
 
-TEST_F(Vcommand, AMisplacedUrlIsNotRepeated) {
+TEST(VcommandFiles, WhatIsNoDatabaseIsTold) {
+    const support::TempDirectory directory;
+    std::ofstream(directory.file("text.db")) << "This file is no database, and it is long enough to tell.\n"
+                                             << std::string(1000, 'x');
+    std::ofstream(directory.file("empty.db")) << "";
+    struct Case {
+        std::string path;
+        int exitCode;
+        const char* reason;
+    };
+    for (const auto& [path, exitCode, reason] :
+         {Case{directory.file("none.db"), 3, "No such file"}, Case{directory.path(), 1, "directory"},
+          Case{directory.file("text.db"), 1, "not a database"},
+          Case{directory.file("empty.db"), 1, "not a hub database"}}) {
+        const auto result =
+            support::runProcess({VSDK_VCOMMAND_PATH, "--db", "sqlite:" + path, "list", "agenttypes", "--client", "2"});
+        EXPECT_EQ(result.exitCode, exitCode) << path;
+        EXPECT_THAT(result.err, HasSubstr("vcommand: error 257: "));
+        EXPECT_THAT(result.err, HasSubstr(reason));
+    }
+}
+
+TEST_P(Vcommand, AMisplacedUrlIsNotRepeated) {
     const auto result = run({"list", "agenttypes", "--client", "2", "postgresql://admin:secret@host/hub", "--json"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_THAT(result.out + result.err, Not(HasSubstr("secret")));
 }
 
-TEST_F(Vcommand, ManyClientsOfOneNameAreNotAllListed) {
+TEST_P(Vcommand, ManyClientsOfOneNameAreNotAllListed) {
     for (int id = 100; id < 130; ++id)
-        database.run("INSERT INTO APP_Client (id, name) VALUES (" + std::to_string(id) + ", 'crowd')");
+        hub_->run("INSERT INTO APP_Client (id, name) VALUES (" + std::to_string(id) + ", 'crowd')");
     EXPECT_THAT(list("crowd").err, HasSubstr("100, 101, 102, 103, 104, 105, 106, 107, 108, 109 and 20 more"));
 }
 
-TEST_F(Vcommand, HelpAndVersionAreAnswers) {
+TEST_P(Vcommand, HelpAndVersionAreAnswers) {
     const auto help = run({"list", "agenttypes", "--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_THAT(help.out, HasSubstr("--client"));
@@ -202,14 +241,13 @@ TEST_F(Vcommand, HelpAndVersionAreAnswers) {
     EXPECT_THAT(document(version)["text"].get<std::string>(), HasSubstr("vcommand "));
 }
 
-TEST_F(Vcommand, OutputThatCannotBeWrittenIsAFailure) {
-    const Arguments agents{"list", "agenttypes", "--client", "2"};
+TEST_P(Vcommand, OutputThatCannotBeWrittenIsAFailure) {
     const int fullDevice = open("/dev/full", O_WRONLY | O_CLOEXEC);
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     close(pipeEnds[0]);
     for (const int out : {fullDevice, pipeEnds[1]}) {
-        const auto result = run(agents, out);
+        const auto result = run(kAgents, out);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_THAT(result.err, HasSubstr("cannot write the output"));
         close(out);

@@ -15,25 +15,26 @@
 namespace {
 
 constexpr const char* kFooter =
-    R"(URL is sqlite:PATH, or sqlite:PATH?option=value&...; it may also be given with --db, which may stand before or after the
-command, or in the environment's HUBDB_URL.
+    R"(URL is sqlite:PATH or postgresql://USER:PASSWORD@HOST:PORT/DATABASE, either with ?option=value&... behind it; it may also
+be given with --db, which may stand before or after the command, or in the environment's HUBDB_URL.
 
 Examples:
   hubdb create sqlite:hub.db
   hubdb load sqlite:hub.db examples/estate.json
   hubdb generate sqlite:big.db --clients 100000 --seed 7
   HUBDB_URL=sqlite:hub.db hubdb doctor
+  hubdb create 'postgresql://hub_owner@db1/hub?app_role=hub_app&key=hub.key'
 
 Exit codes:
   0  done
   1  the database reported a failure, or check or doctor found one
   2  the command line is wrong
-  3  the database or the file does not exist
+  3  the database's file or the estate's does not exist
   4  the data given are wrong; nothing was changed)";
 
 /// In front of the footer of the commands that add rows.
 constexpr const char* kBulkFooter =
-    R"(All rows are one transaction. Unless the database's journal is wal, those that SQLite's page cache cannot hold lock the
+    R"(All rows are one transaction. Of a file whose journal is not wal, those that SQLite's page cache cannot hold lock the
 database until the end, and whoever reads it meanwhile gets "busy" after lock_ms.
 
 )";
@@ -58,7 +59,7 @@ CLI::Option* addNumber(CLI::App* command, const std::string& name, int& value, i
                 const auto number = tools::parseId(text);
                 if (!number || *number < least || *number > most)
                     throw tools::CommandError(tools::kExitUsage,
-                                              name + ": \"" + text + "\" is not a whole number from " +
+                                              name + ": \"" + tools::shown(text) + "\" is not a whole number from " +
                                                   std::to_string(least) + " to " + std::to_string(most));
                 value = *number;
             },
